@@ -1,0 +1,301 @@
+// The database seam, the same table on SQLite and PostgreSQL: every kind of
+// value through bound parameters and through insertRows, the counts, the
+// transactions, two connections at once, and the errors as the user meets
+// them, the server vanishing mid-import among them.
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#include "kvd/archive/database.h"
+#include "kvd/archive/postgres/postgres_text.h"
+#include "tests/archive/backend_fixture.h"
+#include "tests/archive/test_server.h"
+
+namespace zel::archive::test {
+
+namespace {
+
+std::string seamTable(Dialect d) {
+  const bool pg = d == Dialect::Postgres;
+  const std::string integer = pg ? "BIGINT" : "INTEGER";
+  return "CREATE TABLE seam (id " + integer + " PRIMARY KEY, n " + integer + ", x " +
+         (pg ? "DOUBLE PRECISION" : "REAL") + ", t TEXT, b " + (pg ? "BYTEA" : "BLOB") + ", at " +
+         (pg ? "TIMESTAMP(0) WITHOUT TIME ZONE" : "TEXT") + "); CREATE TABLE child (id " + integer +
+         " PRIMARY KEY, seam_id " + integer + " NOT NULL REFERENCES seam)";
+}
+
+std::int64_t count(Database& db, const std::string& sql) {
+  std::int64_t n = -1;
+  db.run(sql, {}, [&](const Row& row) { n = row.integer(0); });
+  return n;
+}
+
+// Rows (id, n) with the given ids.
+std::vector<Value> idRows(const std::vector<std::int64_t>& ids) {
+  std::vector<Value> values;
+  for (const auto id : ids) {
+    values.push_back(Value::of(id));
+    values.push_back(Value::of(id * 10));
+  }
+  return values;
+}
+
+constexpr std::string_view kIdColumns[] = {"id", "n"};
+
+std::string everyByte() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  return bytes;
+}
+
+struct RoundTrip {
+  const char* name;
+  const char* column;
+  Value value;
+  bool readsNull;
+};
+
+std::vector<RoundTrip> roundTrips() {
+  static const std::string bytes = everyByte();
+  const double inf = std::numeric_limits<double>::infinity();
+  return {
+      {"null", "n", Value::null(), true},
+      {"zero", "n", Value::of(0), false},
+      {"minus one", "n", Value::of(-1), false},
+      {"2^32-1", "n", Value::of(4294967295LL), false},
+      {"2^53", "n", Value::of(9007199254740992LL), false},
+      {"int64 min", "n", Value::of(std::numeric_limits<std::int64_t>::min()), false},
+      {"0.1", "x", Value::ofReal(0.1), false},
+      {"1.352f", "x", Value::ofReal(static_cast<double>(1.352f)), false},
+      {"minus zero", "x", Value::ofReal(-0.0), false},
+      {"1e-300", "x", Value::ofReal(1e-300), false},
+      {"NaN", "x", Value::ofReal(std::nan("")), true},
+      {"infinity", "x", Value::ofReal(inf), true},
+      {"minus infinity", "x", Value::ofReal(-inf), true},
+      {"quotes", "t", Value::ofText("it's \"quoted\" ''"), false},
+      {"semicolons", "t", Value::ofText("a;b;;c;"), false},
+      {"backslashes", "t", Value::ofText("C:\\lab\\data\\"), false},
+      {"COPY's markers", "t", Value::ofText("\\N"), false},
+      {"end of data", "t", Value::ofText("\\."), false},
+      {"tabs and newlines", "t", Value::ofText("a\tb\nc\r\nd\n"), false},
+      {"Cyrillic", "t", Value::ofText("Радон-222, торон: Школа № 5"), false},
+      {"injection", "t", Value::ofText("'); DROP TABLE seam; --"), false},
+      {"empty text", "t", Value::ofText(""), false},
+      {"every byte", "b", Value::ofBlob(bytes), false},
+      {"empty blob", "b", Value::ofBlob(""), false},
+      {"timestamp", "at", Value::ofText("2024-03-01 07:05:09"), false},
+      {"last second of 1999", "at", Value::ofText("1999-12-31 23:59:59"), false},
+  };
+}
+
+void expectReadBack(const Row& row, const RoundTrip& c, bool sqlite) {
+  ASSERT_EQ(row.isNull(0), c.readsNull) << c.name;
+  if (c.readsNull) return;
+  switch (c.value.kind) {
+    case Value::Kind::Integer: EXPECT_EQ(row.integer(0), c.value.integer) << c.name; break;
+    case Value::Kind::Real: {
+      const double got = row.real(0);
+      // SQLite keeps an integral real as an integer, so -0.0 reads back as
+      // 0.0 there; the record's stored bytes keep the sign.
+      if (sqlite && got == 0 && c.value.real == 0) break;
+      EXPECT_EQ(std::memcmp(&got, &c.value.real, sizeof got), 0) << c.name << ": " << got;
+      break;
+    }
+    case Value::Kind::Text: EXPECT_EQ(row.text(0), c.value.bytes) << c.name; break;
+    case Value::Kind::Blob: EXPECT_EQ(row.blob(0), c.value.bytes) << c.name; break;
+    case Value::Kind::Null: break;
+  }
+}
+
+class DatabaseSeam : public BackendTest {
+ protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    if (!HasFatalFailure()) db_->execute(seamTable(db_->dialect()));
+  }
+};
+
+TEST_P(DatabaseSeam, EveryValueReadsBackThroughParametersAndInsertRows) {
+  const auto cases = roundTrips();
+  std::int64_t id = 0;
+  for (const bool viaInsertRows : {false, true}) {
+    for (const RoundTrip& c : cases) {
+      ++id;
+      const Value row[] = {Value::of(id), c.value};
+      const std::string_view columns[] = {"id", c.column};
+      if (viaInsertRows) {
+        EXPECT_EQ(db_->insertRows("seam", columns, row, true), 1) << c.name;
+      } else {
+        EXPECT_EQ(db_->run("INSERT INTO seam (id, " + std::string(c.column) + ") VALUES ($1, $2)", row), 1);
+      }
+      // The value bound as a parameter finds the row too.
+      const std::string where = c.readsNull ? " IS NULL" : " = $2";
+      int rows = 0;
+      db_->run("SELECT " + std::string(c.column) + " FROM seam WHERE id = $1 AND " + c.column + where,
+               std::span(row, c.readsNull ? 1 : 2), [&](const Row& r) {
+                 ++rows;
+                 expectReadBack(r, c, !postgres());
+               });
+      EXPECT_EQ(rows, 1) << c.name << (viaInsertRows ? " through insertRows" : " through run");
+    }
+  }
+}
+
+TEST_P(DatabaseSeam, CountsWhatChanged) {
+  EXPECT_EQ(db_->insertRows("seam", kIdColumns, idRows({1, 2, 3}), false), 3);
+  // Two already there, one twice in the same rows: two new.
+  EXPECT_EQ(db_->insertRows("seam", kIdColumns, idRows({2, 4, 3, 5, 4}), true), 2);
+  EXPECT_EQ(db_->insertRows("seam", kIdColumns, {}, true), 0);
+  EXPECT_EQ(db_->run("UPDATE seam SET t = $1 WHERE id > $2", std::vector{Value::ofText("x"), Value::of(2)}), 3);
+  EXPECT_EQ(db_->run("SELECT id FROM seam", {}, [](const Row&) {}), 0);
+  EXPECT_EQ(db_->run("DELETE FROM seam WHERE id = $1", std::vector{Value::of(5)}), 1);
+  std::vector<std::int64_t> returned;
+  EXPECT_EQ(db_->run("INSERT INTO seam (id) VALUES ($1) RETURNING id", std::vector{Value::of(9)},
+                     [&](const Row& r) { returned.push_back(r.integer(0)); }),
+            1);
+  EXPECT_EQ(returned, std::vector<std::int64_t>{9});
+  EXPECT_EQ(count(*db_, "SELECT count(*) FROM seam"), 5);
+}
+
+TEST_P(DatabaseSeam, RefusalsAreConstraintErrors) {
+  db_->insertRows("seam", kIdColumns, idRows({1}), false);
+  const std::vector<std::function<void()>> refused = {
+      [&] { db_->run("INSERT INTO seam (id) VALUES ($1)", std::vector{Value::of(1)}); },
+      [&] { db_->insertRows("seam", kIdColumns, idRows({2, 1}), false); },
+      [&] { db_->run("INSERT INTO child (id, seam_id) VALUES (1, $1)", std::vector{Value::of(7)}); },
+  };
+  for (std::size_t k = 0; k < refused.size(); ++k) {
+    try {
+      refused[k]();
+      ADD_FAILURE() << "case " << k << " was not refused";
+    } catch (const DatabaseError& e) {
+      EXPECT_EQ(e.kind(), DatabaseError::Kind::Constraint) << "case " << k << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(count(*db_, "SELECT count(*) FROM seam"), 1);
+}
+
+TEST_P(DatabaseSeam, RolledBackTransactionLeavesNothing) {
+  db_->rollback();  // none open: nothing happens
+  db_->begin();
+  db_->run("INSERT INTO seam (id) VALUES (1)");
+  db_->insertRows("seam", kIdColumns, idRows({2, 3}), false);
+  db_->insertRows("seam", kIdColumns, idRows({4, 5}), true);
+  db_->rollback();
+  EXPECT_EQ(count(*db_, "SELECT count(*) FROM seam"), 0);
+  // The staging of the rolled-back insert is made anew.
+  EXPECT_EQ(db_->insertRows("seam", kIdColumns, idRows({4, 5}), true), 2);
+}
+
+TEST_P(DatabaseSeam, ConnectionStaysUsableWhenARowHandlerThrows) {
+  db_->insertRows("seam", kIdColumns, idRows({1, 2, 3, 4}), false);
+  EXPECT_THROW(db_->run("SELECT id FROM seam", {}, [](const Row&) { throw std::runtime_error("stop"); }),
+               std::runtime_error);
+  EXPECT_EQ(count(*db_, "SELECT count(*) FROM seam"), 4);
+}
+
+TEST_P(DatabaseSeam, TwoConnectionsInsertOverlappingKeysAtOnce) {
+  auto other = secondConnection();
+  constexpr int kRounds = 4;
+  constexpr std::int64_t kKeys = 1500;
+  std::barrier start(2);
+  std::int64_t inserted[2] = {};
+  auto writer = [&](Database& db, int which, std::int64_t round) {
+    // The same keys, in opposite orders, overlapping by half.
+    std::vector<std::int64_t> ids;
+    const std::int64_t base = round * 10 * kKeys + which * kKeys / 2;
+    for (std::int64_t k = 0; k < kKeys; ++k) ids.push_back(which ? base + kKeys - 1 - k : base + k);
+    start.arrive_and_wait();
+    db.begin();
+    inserted[which] += db.insertRows("seam", kIdColumns, idRows(ids), true);
+    db.commit();
+  };
+  for (std::int64_t round = 0; round < kRounds; ++round) {
+    std::exception_ptr failed;
+    std::thread second([&] {
+      try {
+        writer(*other, 1, round);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+    EXPECT_NO_THROW(writer(*db_, 0, round));
+    second.join();
+    if (failed) std::rethrow_exception(failed);
+  }
+  const std::int64_t distinct = kRounds * (kKeys + kKeys / 2);
+  EXPECT_EQ(inserted[0] + inserted[1], distinct);
+  EXPECT_EQ(count(*db_, "SELECT count(*) FROM seam"), distinct);
+}
+
+INSTANTIATE_BACKENDS(DatabaseSeam);
+
+class PostgresSeam : public DatabaseSeam {};
+
+TEST_P(PostgresSeam, ReadOnlyServerSaysSo) {
+  db_->execute("SET default_transaction_read_only = on");
+  try {
+    db_->run("INSERT INTO seam (id) VALUES (1)");
+    FAIL() << "the insert was not refused";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.kind(), DatabaseError::Kind::ReadOnly) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PostgresSeam, ::testing::Values(std::string("postgres")), backendName);
+
+TEST(PostgresStore, ServerStoppedMidImportIsLostAndLeavesNothing) {
+  TestServer server;
+  auto db = openPostgres(server.uri());
+  db->execute(seamTable(Dialect::Postgres));
+  std::vector<std::int64_t> ids(5000);
+  for (std::size_t k = 0; k < ids.size(); ++k) ids[k] = static_cast<std::int64_t>(k);
+  db->begin();
+  db->insertRows("seam", kIdColumns, idRows(ids), true);
+  server.crash();
+  try {
+    db->insertRows("seam", kIdColumns, idRows({9001, 9002}), true);
+    db->commit();
+    FAIL() << "the work went on without a server";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.kind(), DatabaseError::Kind::Lost) << e.what();
+    EXPECT_NE(std::string(e.what()).find("closed the connection"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(db->describe()), std::string::npos) << e.what();
+  }
+  db->rollback();
+  EXPECT_THROW(db->run("SELECT 1"), DatabaseError);
+  server.start();
+  EXPECT_EQ(count(*openPostgres(server.uri()), "SELECT count(*) FROM seam"), 0);
+}
+
+TEST(PostgresStore, NoServerNamesWhereButNoPassword) {
+  try {
+    openPostgres("postgresql://lab:s3cret@%2Ftmp%2Fkvd-no-such-server/radon_archive");
+    FAIL() << "connected to nothing";
+  } catch (const DatabaseError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("/tmp/kvd-no-such-server"), std::string::npos) << message;
+    EXPECT_NE(message.find("radon_archive"), std::string::npos) << message;
+    EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
+  }
+}
+
+TEST(PostgresStore, DescriptionsHaveNoPassword) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"postgresql://lab:s3cret@db.lab/archive", "postgresql://lab@db.lab/archive"},
+      {"postgres://lab@db.lab:5433/archive?password=s3cret&sslmode=require",
+       "postgres://lab@db.lab:5433/archive?sslmode=require"},
+      {"postgresql://db.lab/archive?password=s3cret", "postgresql://db.lab/archive"},
+      {"postgresql://lab:p%40ss@db.lab", "postgresql://lab@db.lab"},
+      {"host=db.lab password='s e' dbname=archive", "host=db.lab dbname=archive"},
+  };
+  for (const auto& [uri, shown] : cases) EXPECT_EQ(postgres::withoutPassword(uri), shown) << uri;
+}
+
+}  // namespace
+
+}  // namespace zel::archive::test
